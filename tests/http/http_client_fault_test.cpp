@@ -1,0 +1,260 @@
+// The client against our scripted fault server: replies without header,
+// overlong or endless headers, bad numbers, stalls, resets, relocation
+// chains and refused relocations, and what reaches a proxy.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "http/http_client.h"
+#include "http/socket_errors.h"
+#include "tests/http/client_recorder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/event_wait.h"
+#include "tests/support/fault_server.h"
+
+namespace kestrix {
+namespace {
+
+using test::TClientRecorder;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+const char* const kScenario = R"json({"routes": {
+  "/page": [{"send": "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nhello\r\n"}],
+  "/nohdr": [{"send": "<html>\r\n<body>no header</body>\n</HTML>\r\n"}],
+  "/longline": [{"send": "HTTP/1.0 200 OK\r\nX-Long: "}, {"repeat": "a", "count": 9000},
+                {"send": "\r\n\r\nbody"}],
+  "/manylines": [{"send": "HTTP/1.0 200 OK\r\n"}, {"repeat": "X-A: b\r\n", "count": 1500},
+                 {"send": "\r\nbody"}],
+  "/badlen": [{"send": "HTTP/1.0 200 OK\r\nContent-Length: 12abc\r\n\r\nbody"}],
+  "/badstatus": [{"send": "HTTP/1.0 2x0 OK\r\n\r\nbody"}],
+  "/stall": [{"send": "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\npartial"},
+             {"hold": 20}],
+  "/reset": [{"send": "HTTP/1.0 200 OK\r\nContent-Length: 200000\r\n\r\n"},
+             {"repeat": "0123456789", "count": 5000}, {"sleep": 0.3}, {"reset": true}],
+  "/chain1": [{"send": "HTTP/1.0 301 Moved\r\nLocation: /chain2\r\n\r\nmoved"}],
+  "/chain2": [{"send": "HTTP/1.0 302 Found\r\nLocation: chain3.htm\r\n\r\n"}],
+  "/chain3.htm": [{"send": "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:{port}/final\r\n\r\n"}],
+  "/final": [{"send": "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nfinal"}],
+  "/auth": [{"send": "HTTP/1.0 302 Found\r\nLocation: http://localhost:{port}/landing\r\n\r\n"}],
+  "/sameauth": [{"send": "HTTP/1.0 302 Found\r\nLocation: /landing\r\n\r\n"}],
+  "/landing": [{"send": "HTTP/1.0 200 OK\r\n\r\nlanded"}],
+  "/js": [{"send": "HTTP/1.0 302 Found\r\nLocation: javascript:alert(1)\r\n\r\nbody"}],
+  "/ftp": [{"send": "HTTP/1.0 301 Moved\r\nLocation: ftp://127.0.0.1/x\r\n\r\nbody"}],
+  "/crloc": [{"send": "HTTP/1.0 302 Found\r\nLocation: /a\rX-Injected: 1\r\n\r\n"}],
+  "/badhostloc": [{"send": "HTTP/1.0 302 Found\r\nLocation: http://bad\u0001host/x\r\n\r\n"}],
+  "/post": [{"send": "HTTP/1.0 200 OK\r\n\r\nposted"}],
+  "http://target.example:81/x": [{"send": "HTTP/1.0 200 OK\r\n\r\nvia proxy"}],
+  "http://target.example/r": [{"send": "HTTP/1.0 302 Found\r\nLocation: /x2\r\n\r\n"}],
+  "http://target.example/x2": [{"send": "HTTP/1.0 200 OK\r\n\r\nrelocated via proxy"}]
+}})json";
+
+class HttpFault : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new test::TFaultServer(kScenario);
+    if (!server_->Start()) FAIL() << server_->Error();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  std::string Url(const std::string& path) const { return server_->BaseUrl() + path; }
+  // The requests the server received during this test.
+  std::vector<test::TRecordedRequest> NewRequests() const {
+    auto all = server_->Requests();
+    return {all.begin() + static_cast<std::ptrdiff_t>(seen_), all.end()};
+  }
+  void SetUp() override { seen_ = server_->Requests().size(); }
+
+  static test::TFaultServer* server_;
+  std::size_t seen_ = 0;
+  THttpCli client;
+  TClientRecorder rec{client};
+};
+
+test::TFaultServer* HttpFault::server_ = nullptr;
+
+TEST_F(HttpFault, ReplyWithoutHeaderIsTakenAsHtmlBody) {
+  ASSERT_TRUE(rec.Get(Url("/nohdr")));
+  EXPECT_EQ(client.ContentType(), "text/html");
+  EXPECT_EQ(rec.Body, "<html>\r\n<body>no header</body>\n</HTML>\r\n");
+  EXPECT_THAT(rec.Events(),
+              ElementsAre("HeaderEnd", "DocBegin", "DocData", "DocEnd", "RequestDone"));
+  EXPECT_EQ(rec.DoneError, 0);
+}
+
+TEST_F(HttpFault, OverlongOrEndlessHeadersEndTheRequest) {
+  for (const char* path : {"/longline", "/manylines", "/badlen", "/badstatus"}) {
+    TClientRecorder r(client);
+    ASSERT_TRUE(r.Get(Url(path))) << path;
+    EXPECT_THAT(r.Events(), ElementsAre("RequestDone")) << path;
+    EXPECT_EQ(r.DoneError, 0) << path;
+    EXPECT_EQ(r.StateAtDone, httpReady);
+    EXPECT_LE(client.ReceivedHeader().size(), 1001u);
+  }
+  EXPECT_EQ(client.StatusCode(), 0);  // "/badstatus" never yields a number
+}
+
+TEST_F(HttpFault, StalledBodyEndsOnAbort) {
+  client.URL = Url("/stall");
+  client.GetAsync();
+  ASSERT_TRUE(test::RunUntil([&] { return rec.Body == "partial"; }, 10000));
+  test::RunFor(100);
+  EXPECT_EQ(rec.Done, 0);
+  client.Abort();
+  EXPECT_EQ(client.State(), httpReady);
+  ASSERT_TRUE(rec.WaitDone());
+  test::RunFor(100);
+  EXPECT_EQ(rec.Done, 1);
+  EXPECT_EQ(rec.DoneError, 3);
+  EXPECT_EQ(client.StatusCode(), 404);
+  EXPECT_EQ(client.ReasonPhrase(), "Connection aborted on request");
+}
+
+TEST_F(HttpFault, ResetInMidBodyIsLeftInTheSocketError) {
+  ASSERT_TRUE(rec.Get(Url("/reset")));
+  EXPECT_EQ(rec.DoneError, 0);
+  EXPECT_EQ(client.SocketLastError(), WSAECONNRESET);
+  EXPECT_LT(client.ReceivedCount(), client.ContentLength());
+}
+
+TEST_F(HttpFault, RelocationChainIsFollowedThroughEveryForm) {
+  ASSERT_TRUE(rec.Get(Url("/chain1")));
+  EXPECT_EQ(rec.Body, "final");
+  EXPECT_EQ(client.StatusCode(), 200);
+  std::string base = server_->BaseUrl();
+  EXPECT_THAT(rec.Locations, ElementsAre("http://127.0.0.1/chain2", "http://127.0.0.1/chain3.htm",
+                                         "http://127.0.0.1/final"));
+  EXPECT_EQ(client.ReceivedHeader().front(), "HTTP/1.0 301 Moved");  // lines accumulate
+  auto requests = NewRequests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[3].RequestLine, "GET /final HTTP/1.0");
+  EXPECT_THAT(
+      rec.Events(),
+      ElementsAre("HeaderEnd", "LocationChange", "HeaderEnd", "LocationChange", "HeaderEnd",
+                  "LocationChange", "HeaderEnd", "DocBegin", "DocData", "DocEnd", "RequestDone"));
+}
+
+TEST_F(HttpFault, CredentialsStayWithTheirHost) {
+  std::string port = std::to_string(server_->Port());
+  ASSERT_TRUE(rec.Get("http://joe:secret@127.0.0.1:" + port + "/auth"));
+  ASSERT_TRUE(rec.Get("http://127.0.0.1:" + port + "/sameauth"));
+  auto r = NewRequests();
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0].Header("Authorization"), "Basic am9lOnNlY3JldA==");
+  EXPECT_EQ(r[1].Header("Host"), "localhost");
+  EXPECT_FALSE(r[1].HasHeader("Authorization"));
+  // Later requests to the URL's own host keep them, also after a relocation.
+  EXPECT_EQ(r[2].Header("Authorization"), "Basic am9lOnNlY3JldA==");
+  EXPECT_EQ(r[3].Header("Authorization"), "Basic am9lOnNlY3JldA==");
+  EXPECT_EQ(client.Username, "joe");
+}
+
+TEST_F(HttpFault, RelocationToOtherSchemesIsNotFollowed) {
+  for (const char* path : {"/js", "/ftp"}) {
+    TClientRecorder r(client);
+    ASSERT_TRUE(r.Get(Url(path)));
+    EXPECT_THAT(r.Events(), ElementsAre("RequestDone")) << path;
+    EXPECT_THAT(client.ReasonPhrase(), HasSubstr("Relocation not followed: ")) << path;
+    EXPECT_EQ(r.DoneError, 0);
+  }
+  EXPECT_EQ(NewRequests().size(), 2u);
+}
+
+TEST_F(HttpFault, NothingFromAReplyCanSplitTheNextRequest) {
+  ASSERT_TRUE(rec.Get(Url("/crloc")));
+  auto r = NewRequests();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[1].RequestLine, "GET /a%0DX-Injected:%201 HTTP/1.0");
+  EXPECT_FALSE(r[1].HasHeader("X-Injected"));
+
+  TClientRecorder bad(client);
+  ASSERT_TRUE(bad.Get(Url("/badhostloc")));
+  EXPECT_EQ(bad.DoneError, WSAHOST_NOT_FOUND);
+  EXPECT_EQ(client.StatusCode(), 404);
+  EXPECT_THAT(client.ReasonPhrase(), HasSubstr("invalid host name"));
+  EXPECT_EQ(NewRequests().size(), 3u);  // the bad host itself is never asked
+}
+
+TEST_F(HttpFault, ProxyGetsAbsoluteTargetsAndItsOwnCredentials) {
+  client.Proxy = "127.0.0.1";
+  client.ProxyPort = std::to_string(server_->Port());
+  client.ProxyUsername = "px";
+  client.ProxyPassword = "pw";
+  ASSERT_TRUE(rec.Get("http://target.example:81/x"));
+  EXPECT_EQ(rec.Body, "via proxy");
+  client.Proxy = "127.0.0.1:" + std::to_string(server_->Port());
+  client.ProxyPort = "1";
+  ASSERT_TRUE(rec.Get("http://target.example/r"));
+  EXPECT_EQ(rec.Locations.back(), "http://target.example/x2");
+  auto r = NewRequests();
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].RequestLine, "GET http://target.example:81/x HTTP/1.0");
+  EXPECT_EQ(r[0].Header("Host"), "target.example");
+  EXPECT_EQ(r[0].Header("Proxy-Authorization"), "Basic cHg6cHc=");
+  EXPECT_FALSE(r[0].HasHeader("Authorization"));
+  EXPECT_EQ(r[2].RequestLine, "GET http://target.example/x2 HTTP/1.0");
+  EXPECT_EQ(r[2].Header("Proxy-Authorization"), "Basic cHg6cHc=");
+}
+
+TEST_F(HttpFault, RequestHeaderOrderAndOneShotRange) {
+  client.Sender = "me@here";
+  client.Reference = "http://ref/";
+  client.NoCache = true;
+  client.ModifiedSince = 38691 + (13 * 3600 + 22 * 60 + 3) / 86400.0;
+  client.Cookie = "a=b";
+  client.Username = "u";
+  client.Password = "p";
+  client.ContentRangeBegin = "100";
+  client.OnCommand = [](THttpCli&, std::string& cmd) {
+    if (cmd.rfind("Cookie:", 0) == 0) cmd += "; c=d";
+  };
+  ASSERT_TRUE(rec.Get(Url("/page")));
+  EXPECT_EQ(client.ContentRangeBegin, "");
+  ASSERT_TRUE(rec.Get(Url("/page")));
+  auto r = NewRequests();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].RequestLine, "GET /page HTTP/1.0");
+  std::vector<std::string> names;
+  for (const auto& h : r[0].Headers) names.push_back(h.first);
+  EXPECT_THAT(names, ElementsAre("From", "Accept", "Referer", "User-Agent", "Host", "Pragma",
+                                 "If-Modified-Since", "Authorization", "Cookie", "Range"));
+  EXPECT_EQ(r[0].Header("If-Modified-Since"), "Mon, 05 Dec 2005 13:22:03 GMT");
+  EXPECT_EQ(r[0].Header("Range"), "bytes=100-");
+  EXPECT_EQ(r[0].Header("Host"), "127.0.0.1");
+  EXPECT_EQ(r[0].Header("Cookie"), "a=b; c=d");
+  EXPECT_EQ(r[0].Header("User-Agent"), "Mozilla/3.0 (compatible)");
+  EXPECT_FALSE(r[1].HasHeader("Range"));
+}
+
+TEST_F(HttpFault, PostSendsTheWholeStreamInPieces) {
+  std::string body(20000, 'q');
+  TMemoryInStream stream(body);
+  client.SendStream = &stream;
+  int pieces = 0;
+  client.OnSendData = [&](THttpCli&, const char*, int) { ++pieces; };
+  client.URL = Url("/post");
+  client.PostAsync();
+  ASSERT_TRUE(rec.WaitDone());
+  EXPECT_EQ(rec.Body, "posted");
+  EXPECT_EQ(pieces, 3);  // 8193 + 8193 + 3614
+  EXPECT_EQ(client.SentCount(), 20000);
+  auto r = NewRequests();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].RequestLine, "POST /post HTTP/1.0");
+  EXPECT_EQ(r[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(r[0].Header("Content-Length"), "20000");
+  EXPECT_EQ(r[0].Body, body);
+}
+
+TEST_F(HttpFault, ErrorReplyEndsWithoutBodyEvents) {
+  ASSERT_TRUE(rec.Get(Url("/missing")));
+  EXPECT_EQ(client.StatusCode(), 404);
+  EXPECT_EQ(client.ReasonPhrase(), "Not Found");
+  EXPECT_THAT(rec.Events(), ElementsAre("RequestDone"));
+}
+
+}  // namespace
+}  // namespace kestrix
