@@ -138,6 +138,20 @@ TEST_F(HttpFault, RelocationChainIsFollowedThroughEveryForm) {
                   "LocationChange", "HeaderEnd", "DocBegin", "DocData", "DocEnd", "RequestDone"));
 }
 
+TEST_F(HttpFault, AbortFromLocationChangeEndsTheRequestOnce) {
+  // What a worker does when a request relocates once too often.
+  client.OnLocationChange = [&](THttpCli& c) {
+    rec.Raw.push_back("LocationChange");
+    c.Abort();
+  };
+  ASSERT_TRUE(rec.Get(Url("/chain1")));
+  test::RunFor(200);
+  EXPECT_THAT(rec.Events(), ElementsAre("HeaderEnd", "LocationChange", "RequestDone"));
+  EXPECT_EQ(rec.DoneError, 3);
+  EXPECT_EQ(client.State(), httpReady);
+  EXPECT_EQ(NewRequests().size(), 1u);
+}
+
 TEST_F(HttpFault, CredentialsStayWithTheirHost) {
   std::string port = std::to_string(server_->Port());
   ASSERT_TRUE(rec.Get("http://joe:secret@127.0.0.1:" + port + "/auth"));
