@@ -3,32 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "core/job_url.h"
+#include "tests/support/case_file.h"
 
 namespace kestrix {
 namespace {
 
 TEST(SplitUrl, CutsIntoSixParts) {
-  const struct {
-    const char* url;
-    TUrlParts want;
-  } cases[] = {
-      {"", {}},
-      {"http://joe:secret@example.com:8080/a/b.htm?x=1",
-       {"http", "joe", "secret", "example.com", "8080", "/a/b.htm?x=1"}},
-      {"/a/b.htm", {"http", "", "", "", "", "/a/b.htm"}},
-      {"page.htm", {"", "", "", "page.htm", "", ""}},
-      {"mailto:joe@example.com", {"mailto", "joe", "", "example.com", "", ""}},
-      {"//h/x", {"http", "", "", "", "", "/h/x"}},
-      {"http:/x", {"http", "", "", "", "", "/x"}},
-      {"http:x/y", {"http", "", "", "", "", "/y"}},
-      {"h:81/p", {"", "", "", "h", "81", "/p"}},
-      {"http://h", {"http", "", "", "h", "", ""}},
-      {"ftp://u@h/", {"ftp", "u", "", "h", "", "/"}},
-      // A colon before the last "@" belongs to the user part, not the port.
-      {"http://a:b@h/x", {"http", "a", "b", "h", "", "/x"}},
-      {"HTTP:/Up", {"http", "", "", "", "", "/Up"}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(SplitUrl(c.url), c.want) << c.url;
+  const auto rows = test::ReadRows("core/urls.txt", "split");
+  ASSERT_GE(rows.size(), 13u);
+  for (const auto& r : rows) {
+    ASSERT_EQ(r.size(), 7u) << r[0];
+    EXPECT_EQ(SplitUrl(r[0]), (TUrlParts{r[1], r[2], r[3], r[4], r[5], r[6]})) << r[0];
+  }
 }
 
 TEST(LastPosOf, FindsRightmostOneBased) {
